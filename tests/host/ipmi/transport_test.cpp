@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "exchange.h"
@@ -13,7 +16,7 @@
 namespace {
 
 constexpr int kNullArgument = 1;
-constexpr int kShortRequest = 2;
+constexpr int kNoRequest = 2;
 constexpr int kNotBuilt = 3;
 constexpr int kUnknownTransport = 4;
 constexpr int kNoAnswer = 5;
@@ -61,7 +64,7 @@ TEST_F(Transport, FrameOf3BytesIsRefusedAndOneOf4IsSent) {
     const Exchange of_three = exchanged({0x20, 0x3A, 0});
     const Exchange of_four = exchanged({0x20, 0x3A, 0, 0x32});
 
-    EXPECT_EQ(of_three.result, kShortRequest);
+    EXPECT_EQ(of_three.result, kNoRequest);
     EXPECT_EQ(of_three.length, 0u);
     EXPECT_TRUE(of_three.clean_behind(0));
     EXPECT_EQ(of_four.result, 0);
@@ -90,28 +93,50 @@ TEST_F(Transport, OtherResponderDoesNotAnswer) {
     EXPECT_TRUE(exchange.clean_behind(0));
 }
 
-TEST_F(Transport, KernelDeviceIsNotBuiltAndSaysSoOnce) {
-    const EnvironmentVariable device("VEKDB_IPMI", "/dev/ipmi0");
+// A copy of the library in a directory of its own, where its module cannot be loaded.
+class TransportWithoutModule : public Transport {
+protected:
+    TransportWithoutModule() {
+        const std::filesystem::path copy = alone_.directory() + "/libipmiraw.so.1";
+        std::filesystem::copy_file(IPMIRAW_LIBRARY, copy);
+        // Found before one that this machine may have.
+        std::ofstream(alone_.directory() + "/libipmiraw_openipmi.so") << "no module";
+        library_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    ~TransportWithoutModule() override {
+        if (library_ != nullptr) dlclose(library_);
+    }
 
-    const Exchange first = exchanged(kRealtimeRequest);
-    const Exchange second = exchanged(kRealtimeRequest);
+    int sent() {
+        using Send = decltype(&send_ipmi_cmd);
+        const auto send = reinterpret_cast<Send>(dlsym(library_, "send_ipmi_cmd"));
+        return send(request_, &request_length_, response_, &response_length_);
+    }
 
-    EXPECT_EQ(first.result, kNotBuilt);
-    EXPECT_EQ(second.result, kNotBuilt);
-    EXPECT_TRUE(first.clean_behind(0));
+    TempFile alone_;
+    void* library_ = nullptr;
+};
+
+TEST_F(TransportWithoutModule, LanIsNotBuiltAndTheLogSaysSoOnceWithoutThePassword) {
+    ASSERT_NE(library_, nullptr);
+    const EnvironmentVariable transport("VEKDB_IPMI", "lan://user:secret@127.0.0.1:623");
+
+    EXPECT_EQ(sent(), kNotBuilt);
+    EXPECT_EQ(sent(), kNotBuilt);
+
+    EXPECT_EQ(response_length_, 0u);
     ASSERT_EQ(log_lines.size(), 1u);
-    EXPECT_EQ(log_lines[0],
-              "VEKDB_IPMI: the kernel's IPMI device is not built in, nothing is sent");
+    EXPECT_TRUE(log_lines[0].starts_with("VEKDB_IPMI: ")) << log_lines[0];
+    EXPECT_NE(log_lines[0].find("libipmiraw_openipmi.so"), std::string::npos) << log_lines[0];
+    EXPECT_NE(log_lines[0].find("nothing is sent"), std::string::npos) << log_lines[0];
+    EXPECT_EQ(log_lines[0].find("secret"), std::string::npos) << log_lines[0];
 }
 
-TEST_F(Transport, LanIsNotBuiltAndThePasswordStaysOutOfTheLog) {
-    const EnvironmentVariable lan("VEKDB_IPMI", "lan://user:secret@127.0.0.1:623");
+TEST_F(TransportWithoutModule, SimulatorAnswersAllTheSame) {
+    ASSERT_NE(library_, nullptr);
+    const EnvironmentVariable simulator("VEKDB_IPMI", "sim");
 
-    const Exchange exchange = exchanged(kRealtimeRequest);
-
-    EXPECT_EQ(exchange.result, kNotBuilt);
-    ASSERT_EQ(log_lines.size(), 1u);
-    EXPECT_EQ(log_lines[0], "VEKDB_IPMI: IPMI over LAN is not built in, nothing is sent");
+    EXPECT_EQ(sent(), 0);
 }
 
 TEST_F(Transport, UnknownSettingsSendNothingAndSaySoOnceEach) {
