@@ -9,6 +9,7 @@
 namespace {
 
 using pwrmgt::vekdb::choose_directories;
+using pwrmgt::vekdb::without_password;
 
 class StateDirectories : public testing::Test {
 protected:
@@ -70,6 +71,25 @@ TEST_F(StateDirectories, RelativeXdgPathCountsAsUnset) {
     EXPECT_EQ(
         as_user([] { return choose_directories().state == "/somewhere/user/.local/state/vekdb"; }),
         0);
+}
+
+TEST(Server, IsWhatTheEnvironmentNames) {
+    const EnvironmentVariable server{"VEKDB_SERVER", "mariadb://host"};
+
+    EXPECT_EQ(pwrmgt::vekdb::choose_server(), "mariadb://host");
+}
+
+TEST(Server, IsShownWithoutItsPassword) {
+    EXPECT_EQ(without_password("mariadb://user:secret@host:3306/day"),
+              "mariadb://user@host:3306/day");
+    EXPECT_EQ(without_password("mariadb://user@host:3306/day"), "mariadb://user@host:3306/day");
+    EXPECT_EQ(without_password("mariadb://host:3306/day"), "mariadb://host:3306/day");
+    EXPECT_EQ(without_password("/run/mysqld/mysqld.sock"), "/run/mysqld/mysqld.sock");
+}
+
+TEST(Server, PasswordThatIsNotWrittenAsItShouldBeIsNotShownEither) {
+    EXPECT_EQ(without_password("mariadb://user:a/b@c:d@host"), "mariadb://user@host");
+    EXPECT_EQ(without_password("user:secret@host"), "user@host");
 }
 
 }  // namespace
